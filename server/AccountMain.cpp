@@ -9,16 +9,27 @@
 
 namespace {
 
-// "postgresql://user:secret@host/db" is shown as "postgresql://user:***@host/db".
+// "postgresql://user:secret@host/db?password=x" is shown as
+// "postgresql://user:***@host/db?password=***".
 std::string WithoutPassword(const std::string& db) {
     if (!IsDatabaseUri(db))
         return db;
-    const auto scheme = db.find("://") + 3;
-    const auto at = db.find('@', scheme);
-    const auto colon = db.find(':', scheme);
-    if (at == std::string::npos || colon == std::string::npos || colon > at)
-        return db;
-    return db.substr(0, colon + 1) + "***" + db.substr(at);
+    std::string shown = db;
+    const auto scheme = shown.find("://") + 3;
+    const auto at = shown.find('@', scheme);
+    const auto colon = shown.find(':', scheme);
+    if (at != std::string::npos && colon != std::string::npos && colon < at)
+        shown = shown.substr(0, colon + 1) + "***" + shown.substr(at);
+    const auto query = shown.find('?');
+    for (auto key = query == std::string::npos ? query : shown.find("password=", query);
+         key != std::string::npos; key = shown.find("password=", key + 1)) {
+        if (shown[key - 1] != '?' && shown[key - 1] != '&')
+            continue;
+        const auto value = key + 9;
+        const auto end = shown.find('&', value);
+        shown.replace(value, end == std::string::npos ? std::string::npos : end - value, "***");
+    }
+    return shown;
 }
 
 bool GetRate(const CCommandLine& args, const char* name, double& perMinute) {
@@ -37,7 +48,8 @@ int main(int argc, char** argv) {
         {"listen", "ADDRESS", "numeric address to listen on (default 127.0.0.1)"},
         {"port", "N", "TCP port, required (18000 in the examples; 0 picks a free one)"},
         {"db", "FILE|URI",
-         "account database, required: a file (created when missing) or a postgresql:// URI"},
+         "account database, required: a file (created when missing) or a postgresql:// URI "
+         "(its password through PGPASSWORD or ~/.pgpass: command lines are visible to all)"},
         {"init-db", "", "create the tables in the PostgreSQL database when missing"},
         {"current-version", "A_B_C_D", "clients older than this are told of a new version (default 0_0_0_0)"},
         {"registrations-per-minute", "N",
